@@ -115,7 +115,8 @@ TEST_F(ProxyTest, FailuresNameTheProxyCauseAndNeverItsPassword) {
         {QStringLiteral("gopher://u:wr0ng-Pass@127.0.0.1:%1").arg(http.Port()), "cannot be used"},
     };
     NetworkSettings network;
-    network.proxy = QStringLiteral("http://%1:wr0ng-Pass@127.0.0.1:%2").arg(TestProxy::kUser).arg(http.Port());
+    network.proxy =
+        QStringLiteral("http://%1:wr0ng-Pass@127.0.0.1:%2").arg(TestProxy::kUser).arg(http.Port());
     CurlSetup::SetNetwork(network);
     // This proxy refuses a wrong password with 401 rather than 407; either way nothing is delivered.
     const long refused = Get(NetRole::Document, "/secret").status;
@@ -135,9 +136,11 @@ TEST_F(ProxyTest, FailuresNameTheProxyCauseAndNeverItsPassword) {
 // The bundle stands in for the system store; the tests' own CA file still wins over it.
 TEST(ProxyCaBundle, ReplacesTheSystemStoreAndYieldsToTheTestCaFile) {
     TempHome home;
-    if (!MakeTestCertificates(home, {"docs.example.org"})) GTEST_SKIP() << "openssl could not make certificates";
+    if (!MakeTestCertificates(home, {"docs.example.org"}))
+        GTEST_SKIP() << "openssl could not make certificates";
     LocalServer server(home.Path("host.pem"), home.Path("host.key"));
-    server.Http().Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.Http().Get(
+        "/a", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     server.Start();
     CurlSetup::SetConnectTo({QStringLiteral("docs.example.org:443:127.0.0.1:%1").arg(server.Port())});
     auto get = [] {
