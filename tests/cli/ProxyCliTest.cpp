@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include "Aria2Daemon.h"
 #include "CliRun.h"
@@ -102,6 +103,67 @@ TEST_F(ProxyCliTest, TheHandoffPassesTheDownloadProxyToAria2) {
                                       daemon.Url(), "--secret", "tok3n"});
     EXPECT_EQ(socks.status, 1);
     EXPECT_TRUE(socks.err.contains("only use an HTTP proxy")) << socks.err.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in engine that blocks whatever reaches it through the HTTP proxy (tinyproxy names itself in a
+// Via header) and answers what comes through the SOCKS proxy: the engine moves to the pool's second
+// proxy instead of being suspended, and its rows come through that one.
+TEST_F(ProxyCliTest, ABlockedEngineMovesToTheNextProxyOfThePool) {
+    TestProxy socks(TestProxy::Kind::Socks5, home.Path("socks"));
+    QFile bing(QStringLiteral(":/engines/bing.json"));  // the built-in definition, pointed at the stand-in
+    if (!socks.Started() || !bing.open(QIODevice::ReadOnly)) GTEST_SKIP() << "danted or bing.json missing";
+    LocalServer engine;
+    engine.Http().Get("/search", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_header("Via")) {
+            res.status = 429;
+            res.set_content("slow down", "text/html");
+            return;
+        }
+        res.set_content("<html><div></div><div><h2><a href=\"http://files.test/r" +
+                            req.get_param_value("first") +
+                            ".pdf\">Annual report</a></h2><div class=\"b_caption\"></div></div></html>",
+                        "text/html; charset=utf-8");
+    });
+    engine.Start();
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(engine.Port());
+    home.Write("config/engines.json",
+               "[" +
+                   QString::fromUtf8(bing.readAll())
+                       .replace("http://cn.bing.com", "http://" + host)
+                       .replace(QRegularExpression(R"((www|cn)\.bing\.com)"), QStringLiteral("127.0.0.1"))
+                       .toUtf8() +
+                   "]");
+    home.Write("config/Setting.ini",
+               QStringLiteral("[Network]\nUseEnvironmentProxy=0\nSearchProxyPool=%1,%2\n")
+                   .arg(proxy.Url(), socks.Url())
+                   .toUtf8());
+    const CliRun run = RunIn(home, {"search", "-k", "k", "--engines", "bing", "--formats", "pdf", "--threads",
+                                    "2", "--no-deep", "--out", home.Path("found.list")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(home.Read("found.list").contains("http://files.test/r1.pdf")) << run.err.toStdString();
+    EXPECT_TRUE(
+        home.Read("run.log").contains(QStringLiteral("blocked the proxy http://%1:********@127.0.0.1:%2")
+                                          .arg(TestProxy::kUser)
+                                          .arg(proxy.Port())
+                                          .toUtf8()));
+    EXPECT_TRUE(socks.Log().contains(QStringLiteral(".%1").arg(engine.Port()).toUtf8()));
+    ExpectNoPassword(run);
+    EXPECT_FALSE(home.Read("found.list").contains(TestProxy::kPassword));
+
+    // When every proxy of the pool is blocked, the engine is suspended with that reason and the search ends.
+    home.Write("config/Setting.ini",
+               QStringLiteral("[Network]\nUseEnvironmentProxy=0\nSearchProxyPool=%1,%1\n")
+                   .arg(proxy.Url())
+                   .toUtf8());
+    const CliRun blocked = RunIn(home, {"search", "-k", "k", "--engines", "bing", "--formats", "pdf",
+                                        "--no-deep", "--out", home.Path("none.list")});
+    EXPECT_EQ(blocked.status, 3) << blocked.err.toStdString();
+    EXPECT_TRUE(blocked.err.contains("every proxy of the pool was blocked or failed"))
+        << blocked.err.toStdString();
 }
 
 }  // namespace
