@@ -16,7 +16,8 @@ namespace {
 
 using K = SettingKey;
 
-const char* const kSecrets[] = {"GOOGLE-KEY-4b1d", "CX-77aa", "BRAVE-TOKEN-9c3e", "owner@mail.test"};
+const char* const kSecrets[] = {"GOOGLE-KEY-4b1d", "CX-77aa", "BRAVE-TOKEN-9c3e", "owner@mail.test",
+                                "pa55-w0rd"};
 
 // Written from each service's documentation: a page with one document, naming a further page.
 std::string GooglePage(const std::string& link) {
@@ -47,7 +48,8 @@ class ApiSearchTest : public ::testing::Test {
         if (!web.Ready()) GTEST_SKIP() << "openssl could not make the test certificates";
         home.Write("config/Setting.ini",
                    "[Engines]\nGoogleApiKey=GOOGLE-KEY-4b1d\nGoogleCx=CX-77aa\nBraveApiKey=BRAVE-TOKEN-9c3e\n"
-                   "OpenAlexMailto=owner@mail.test\nSearxngUrls=http://searx-a.test, http://searx-b.test/\n");
+                   "OpenAlexMailto=owner@mail.test\nSearxngUrls=http://user:pa55-w0rd@searx-a.test, "
+                   "http://searx-b.test/\n");
         session.Start();
         Options& options = session.GetOptions();
         UntickEverySetting(options);
@@ -122,7 +124,7 @@ TEST_F(ApiSearchTest, EveryApiEnginePagesToItsEndAndGivesRows) {
     const QByteArray log = home.Read("run.log");
     EXPECT_TRUE(log.contains("google (CAPTCHA)"));  // the instance's unresponsive engines
     EXPECT_TRUE(log.contains("startpage (Suspended: CAPTCHA)"));
-    EXPECT_TRUE(log.contains("http://searx-a.test"));  // the instance that rests
+    EXPECT_TRUE(log.contains("http://user:********@searx-a.test"));  // the instance that rests
     ExpectNoSecretIn(log);
 }
 
