@@ -23,12 +23,14 @@ TEST(CliConfig, FreshHomeListsTheInstallationDefaults) {
     const CliRun run = RunIn(home, {"config", "list"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    // The 63 settings of the table, then the 5 keys of [Engines].
-    EXPECT_EQ(lines.size(), 68);
+    // The 63 settings of the table, then the 5 keys of [Engines], then the 8 of [Network].
+    EXPECT_EQ(lines.size(), 76);
     EXPECT_TRUE(lines.contains(QStringLiteral("PerHostConnections=4")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ObeyRobotsTxt=1")));
     EXPECT_EQ(lines.first(), QStringLiteral("TimeOut=20"));
-    EXPECT_EQ(lines.last(), QStringLiteral("SearxngUrls="));
+    EXPECT_TRUE(lines.contains(QStringLiteral("SearxngUrls=")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("UseEnvironmentProxy=1")));
+    EXPECT_EQ(lines.last(), QStringLiteral("CaBundle="));
     for (const char* expected : {"BaiduSearch=1",      "GoogleSearch=0",     "DocWord=1",
                                  "DocPdf=1",           "DocPpt=1",           "DocXls=1",
                                  "DocTxt=1",           "DocRtf=1",           "DocZip=0",
@@ -57,6 +59,15 @@ TEST(CliConfig, EngineKeysAreWrittenToTheirSectionAndShownMasked) {
     EXPECT_EQ(RunIn(home, {"config", "get", "GoogleApiKey"}).out, "********\n");
     EXPECT_EQ(RunIn(home, {"config", "get", "GoogleApiKey", "--show-secrets"}).out, "AIza-secret\n");
     EXPECT_TRUE(RunIn(home, {"config", "list", "--show-secrets"}).out.contains("GoogleApiKey=AIza-secret\n"));
+
+    // A password inside an address is masked, whatever it holds; the hosts stay readable.
+    const QString urls =
+        QString::fromUtf8("http://u:p@ss:w@a.test/x?y=1, https://v:密码@b.test,http://c.test/@x");
+    ASSERT_EQ(RunIn(home, {"config", "set", "SearxngUrls", urls}).status, 0);
+    EXPECT_EQ(RunIn(home, {"config", "get", "searxngurls"}).out,
+              "http://u:********@a.test/x?y=1, https://v:********@b.test,http://c.test/@x\n");
+    EXPECT_TRUE(RunIn(home, {"config", "list"}).out.contains("SearxngUrls=http://u:********@a.test"));
+    EXPECT_EQ(RunIn(home, {"config", "get", "SearxngUrls", "--show-secrets"}).out, urls + u'\n');
 }
 
 TEST(CliConfig, SetValidatesAgainstTheTableAndWritesNothingWhenRefused) {
@@ -233,6 +244,20 @@ TEST(CliProcess, AHomeKeptBusyRefusesChangesWithAMessage) {
     process.start(SKIMMER_CLI_PATH, {"--home", home.Path(), "config", "get", "EDocOther"});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.readAllStandardOutput(), QByteArray("chm\n"));
+
+    // A lock taken twice in this process is let go with its last holder, and then another process gets
+    // it without waiting out the other's time limit.
+    HomeLock nested(home.Path("skimmer.lock"));
+    ASSERT_TRUE(nested.Acquire(&error));
+    held.Release();
+    process.start(SKIMMER_CLI_PATH, {"--home", home.Path(), "config", "set", "EDocOther", "djvu"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    nested.Release();
+    process.start(SKIMMER_CLI_PATH, {"--home", home.Path(), "config", "set", "EDocOther", "djvu"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(home.Read("config/Setting.ini").contains("EDocOther=djvu"));
 }
 
 TEST(CliProcess, CommandsNeverTouchTheLastListOfTheWindow) {

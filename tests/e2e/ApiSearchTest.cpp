@@ -16,7 +16,8 @@ namespace {
 
 using K = SettingKey;
 
-const char* const kSecrets[] = {"GOOGLE-KEY-4b1d", "CX-77aa", "BRAVE-TOKEN-9c3e", "owner@mail.test"};
+const char* const kSecrets[] = {"GOOGLE-KEY-4b1d", "CX-77aa", "BRAVE-TOKEN-9c3e", "owner@mail.test",
+                                "pa55-w0rd"};
 
 // Written from each service's documentation: a page with one document, naming a further page.
 std::string GooglePage(const std::string& link) {
@@ -47,7 +48,8 @@ class ApiSearchTest : public ::testing::Test {
         if (!web.Ready()) GTEST_SKIP() << "openssl could not make the test certificates";
         home.Write("config/Setting.ini",
                    "[Engines]\nGoogleApiKey=GOOGLE-KEY-4b1d\nGoogleCx=CX-77aa\nBraveApiKey=BRAVE-TOKEN-9c3e\n"
-                   "OpenAlexMailto=owner@mail.test\nSearxngUrls=http://searx-a.test, http://searx-b.test/\n");
+                   "OpenAlexMailto=owner@mail.test\nSearxngUrls=http://user:pa55-w0rd@searx-a.test, "
+                   "http://searx-b.test/\n");
         session.Start();
         Options& options = session.GetOptions();
         UntickEverySetting(options);
@@ -122,7 +124,7 @@ TEST_F(ApiSearchTest, EveryApiEnginePagesToItsEndAndGivesRows) {
     const QByteArray log = home.Read("run.log");
     EXPECT_TRUE(log.contains("google (CAPTCHA)"));  // the instance's unresponsive engines
     EXPECT_TRUE(log.contains("startpage (Suspended: CAPTCHA)"));
-    EXPECT_TRUE(log.contains("http://searx-a.test"));  // the instance that rests
+    EXPECT_TRUE(log.contains("http://user:********@searx-a.test"));  // the instance that rests
     ExpectNoSecretIn(log);
 }
 
@@ -163,6 +165,33 @@ TEST_F(ApiSearchTest, RefusalsSuspendTheirEngineWithTheServicesReason) {
     const QByteArray log = home.Read("run.log");
     EXPECT_TRUE(log.contains("SUBSCRIPTION_TOKEN_INVALID"));
     ExpectNoSecretIn(log);  // a secret echoed by the service is scrubbed too
+}
+
+TEST_F(ApiSearchTest, KeysNeverFollowARedirectToAnotherSiteAndLongErrorsLeakNoPartOfOne) {
+    // Brave sends its key as a header: a redirect elsewhere is refused, the other site never asked.
+    web.RedirectAll("api.search.brave.com", "https://www.googleapis.com/stolen");
+    // An error text that echoes the key past the length it is cut to.
+    web.ScriptAll("api.openalex.org",
+                  {400, R"({"error": "bad request", "message": ")" + std::string(136, 'x') +
+                            R"( GOOGLE-KEY-4b1d BRAVE-TOKEN-9c3e"})"});
+    web.ScriptAll("www.googleapis.com",
+                  {400, R"({"error": {"code": 400, "message": ")" + std::string(141, 'y') +
+                            R"( key=GOOGLE-KEY-4b1d"}})"});
+    web.ScriptAll("searx-a.test", {503, "down"});
+    web.ScriptAll("searx-b.test", {503, "down"});
+    ASSERT_TRUE(RunSearch());
+    for (const ApiWeb::Request& request : web.Requests()) {
+        if (request.host != "api.search.brave.com") {
+            EXPECT_EQ(request.token, "") << request.host;
+        }
+        EXPECT_EQ(request.target.find("stolen"), std::string::npos);
+    }
+    EXPECT_TRUE(Tally("brave-api").blocked);
+    EXPECT_TRUE(Tally("brave-api").reason.contains("redirect")) << Tally("brave-api").reason.toStdString();
+    const QByteArray log = home.Read("run.log");
+    // Both texts are cut within the key: not even its first characters survive, the scrub comes first.
+    EXPECT_FALSE(log.contains("GOOGLE-"));
+    EXPECT_TRUE(Tally("openalex").reason.contains("bad request"));
 }
 
 TEST_F(ApiSearchTest, MissingKeysDisableTheirEnginesWithoutARequest) {
