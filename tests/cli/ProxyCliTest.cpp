@@ -177,6 +177,10 @@ TEST_F(ProxyCliTest, ABlockedEngineMovesToTheNextProxyOfThePool) {
                                           .arg(TestProxy::kUser)
                                           .arg(proxy.Port())
                                           .toUtf8()));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("bing: blocked the proxy http://%1:********@127.0.0.1:%2 (")
+                                     .arg(TestProxy::kUser)
+                                     .arg(proxy.Port())))
+        << run.err.toStdString();
     EXPECT_TRUE(socks.Log().contains(QStringLiteral(".%1").arg(engine.Port()).toUtf8()));
     ExpectNoPassword(run);
     EXPECT_FALSE(home.Read("found.list").contains(TestProxy::kPassword));
